@@ -13,17 +13,18 @@ const uint8_t kH264ZigZag8x8[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 
 
 namespace {
 
-// Values beyond the stored entries of an array are read and dropped. A
-// count read from the stream can reach 2^32; once the position is past the
-// data every read gives 0 and moves nothing, so the walk stops there with
-// the same result.
-bool MoreToRead(const CBitBuffer& bits) { return bits.GetBytePos() < bits.GetSize(); }
+// Largest values H.264 allows for the fields that size reads, loops or shifts.
+// A hostile count would spin a loop up to 2^32 times and a hostile length
+// overflows the shifts of the picture-order step: such a set is refused.
+constexpr uint32_t kMaxLog2Length = 12;      // log2_max_frame_num_minus4, log2_max_pic_order_cnt_lsb_minus4
+constexpr uint32_t kMaxPocCycle = 255;       // num_ref_frames_in_pic_order_cnt_cycle
+constexpr uint32_t kMaxCpbCount = 31;        // cpb_cnt_minus1
+constexpr uint32_t kMaxSliceGroups = 7;      // num_slice_groups_minus1
+constexpr uint32_t kMaxAuxBitDepth = 4;      // bit_depth_aux_minus8
 
-// The width of a field coded as a length minus an offset; beyond 32 the read
-// gives 0 (the count would overflow the reader's argument otherwise).
-int32_t FieldBits(int32_t codedMinusOffset, int32_t offset) {
-    return static_cast<int32_t>(std::min<int64_t>(static_cast<uint32_t>(codedMinusOffset) + int64_t{offset}, 33));
-}
+// Every read stayed inside the RBSP. A set cut short is refused: stored as
+// zeros it would give a wrong picture size and frame rate.
+bool ReadWithin(const CBitBuffer& bits) { return !bits.HasOverrun() && bits.GetBitsLeft() >= 0; }
 
 void ReadScalingList(CBitBuffer& bits, int32_t* list, int size) {
     const uint8_t* scan = size == 16 ? kH264ZigZag4x4 : kH264ZigZag8x8;
@@ -42,7 +43,7 @@ void ReadScalingList(CBitBuffer& bits, int32_t* list, int size) {
 
 // The list flags and lists of an SPS or the tail of a PPS.
 void ReadScalingMatrix(CBitBuffer& bits, int count, int32_t* presentFlags, H264ScalingLists& lists) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && ReadWithin(bits); ++i) {
         presentFlags[i] = static_cast<int32_t>(bits.ReadBit());
         if (!presentFlags[i])
             continue;
@@ -53,28 +54,25 @@ void ReadScalingMatrix(CBitBuffer& bits, int count, int32_t* presentFlags, H264S
     }
 }
 
-void ReadHRD(CBitBuffer& bits, H264HRDParameters& hrd) {
-    const uint32_t cpbCountMinus1 = bits.ReadUE();
-    hrd.cpb_cnt_minus1 = static_cast<int32_t>(cpbCountMinus1);
+bool ReadHRD(CBitBuffer& bits, H264HRDParameters& hrd) {
+    hrd.cpb_cnt_minus1 = static_cast<int32_t>(bits.ReadUE());
+    if (static_cast<uint32_t>(hrd.cpb_cnt_minus1) > kMaxCpbCount)
+        return false;
     hrd.bit_rate_scale = static_cast<int32_t>(bits.ReadBits(4));
     hrd.cpb_size_scale = static_cast<int32_t>(bits.ReadBits(4));
-    for (uint64_t i = 0; i <= cpbCountMinus1 && MoreToRead(bits); ++i) {
-        const uint32_t bitRate = bits.ReadUE();
-        const uint32_t cpbSize = bits.ReadUE();
-        const uint32_t cbr = bits.ReadBit();
-        if (i < 32) {
-            hrd.bit_rate_value_minus1[i] = static_cast<int32_t>(bitRate);
-            hrd.cpb_size_value_minus1[i] = static_cast<int32_t>(cpbSize);
-            hrd.cbr_flag[i] = static_cast<int32_t>(cbr);
-        }
+    for (int i = 0; i <= hrd.cpb_cnt_minus1; ++i) {
+        hrd.bit_rate_value_minus1[i] = static_cast<int32_t>(bits.ReadUE());
+        hrd.cpb_size_value_minus1[i] = static_cast<int32_t>(bits.ReadUE());
+        hrd.cbr_flag[i] = static_cast<int32_t>(bits.ReadBit());
     }
     hrd.initial_cpb_removal_delay_length_minus1 = static_cast<int32_t>(bits.ReadBits(5));
     hrd.cpb_removal_delay_length_minus1 = static_cast<int32_t>(bits.ReadBits(5));
     hrd.dpb_output_delay_length_minus1 = static_cast<int32_t>(bits.ReadBits(5));
     hrd.time_offset_length = static_cast<int32_t>(bits.ReadBits(5));
+    return ReadWithin(bits);
 }
 
-void ReadVUI(CBitBuffer& bits, H264VUIParameters& vui) {
+bool ReadVUI(CBitBuffer& bits, H264VUIParameters& vui) {
     vui.aspect_ratio_info_present_flag = static_cast<int32_t>(bits.ReadBit());
     if (vui.aspect_ratio_info_present_flag) {
         vui.aspect_ratio_idc = static_cast<int32_t>(bits.ReadBits(8));
@@ -109,11 +107,11 @@ void ReadVUI(CBitBuffer& bits, H264VUIParameters& vui) {
         vui.fixed_frame_rate_flag = static_cast<int32_t>(bits.ReadBit());
     }
     vui.nal_hrd_parameters_present_flag = static_cast<int32_t>(bits.ReadBit());
-    if (vui.nal_hrd_parameters_present_flag)
-        ReadHRD(bits, vui.nal_hrd);
+    if (vui.nal_hrd_parameters_present_flag && !ReadHRD(bits, vui.nal_hrd))
+        return false;
     vui.vcl_hrd_parameters_present_flag = static_cast<int32_t>(bits.ReadBit());
-    if (vui.vcl_hrd_parameters_present_flag)
-        ReadHRD(bits, vui.vcl_hrd);
+    if (vui.vcl_hrd_parameters_present_flag && !ReadHRD(bits, vui.vcl_hrd))
+        return false;
     if (vui.nal_hrd_parameters_present_flag || vui.vcl_hrd_parameters_present_flag)
         vui.low_delay_hrd_flag = static_cast<int32_t>(bits.ReadBit());
     vui.pic_struct_present_flag = static_cast<int32_t>(bits.ReadBit());
@@ -127,31 +125,35 @@ void ReadVUI(CBitBuffer& bits, H264VUIParameters& vui) {
         vui.max_num_reorder_frames = static_cast<int32_t>(bits.ReadUE());
         vui.max_dec_frame_buffering = static_cast<int32_t>(bits.ReadUE());
     }
+    return ReadWithin(bits);
 }
 
-// Picture size from the macroblock counts and the cropping, in 32 bits.
-void DeriveSize(const H264SPS& sps, int32_t& width, int32_t& height) {
+// Picture size from the macroblock counts and the cropping; false when it
+// does not describe a picture (no pixels left, or beyond 32 bits).
+bool DeriveSize(const H264SPS& sps, int32_t& width, int32_t& height) {
     const int64_t frameMbsFactor = 2 - sps.frame_mbs_only_flag;
     const int64_t cropUnitX = (sps.chroma_format_idc == 1 || sps.chroma_format_idc == 2) ? 2 : 1;
     const int64_t cropUnitY = sps.chroma_format_idc == 1 ? frameMbsFactor * 2 : frameMbsFactor;
-    auto ue = [](int32_t v) { return static_cast<int64_t>(static_cast<uint32_t>(v)); };
-    const int64_t w = 16 * (ue(sps.pic_width_in_mbs_minus1) + 1) -
-                      cropUnitX * (ue(sps.frame_crop_left_offset) + ue(sps.frame_crop_right_offset));
-    int64_t h = 16 * frameMbsFactor * (ue(sps.pic_height_in_map_units_minus1) + 1) -
-                cropUnitY * (ue(sps.frame_crop_top_offset) + ue(sps.frame_crop_bottom_offset));
+    const int64_t w = 16 * (static_cast<int64_t>(static_cast<uint32_t>(sps.pic_width_in_mbs_minus1)) + 1) -
+                      cropUnitX * (static_cast<int64_t>(static_cast<uint32_t>(sps.frame_crop_left_offset)) +
+                                   static_cast<uint32_t>(sps.frame_crop_right_offset));
+    int64_t h = 16 * frameMbsFactor * (static_cast<int64_t>(static_cast<uint32_t>(sps.pic_height_in_map_units_minus1)) + 1) -
+                cropUnitY * (static_cast<int64_t>(static_cast<uint32_t>(sps.frame_crop_top_offset)) +
+                             static_cast<uint32_t>(sps.frame_crop_bottom_offset));
     if (h == 1088)
         h = 1080;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return false;
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
+    return true;
 }
 
 double DeriveSampleAspect(const H264VUIParameters& vui, int32_t width, int32_t height) {
     double value = 0;
     if (vui.aspect_ratio_info_present_flag) {
         if (vui.aspect_ratio_idc == 255) {
-            // A zero sar_width (an unspecified ratio) would make the value
-            // infinite; it is taken as no ratio.
-            if (vui.sar_width > 0 && vui.sar_height > 0)
+            if (vui.sar_width > 0 && vui.sar_height > 0)  // a zero width would divide by zero
                 value = static_cast<double>(vui.sar_height) / vui.sar_width;
         } else {
             value = H264SampleAspectForIdc(vui.aspect_ratio_idc);
@@ -170,9 +172,8 @@ double DeriveSampleAspect(const H264VUIParameters& vui, int32_t width, int32_t h
 double DeriveFrameDuration(const H264SPS& sps, int32_t width, int32_t height) {
     const H264VUIParameters& vui = sps.vui;
     double u = 0;
-    // A time scale of 0 would divide by zero, and a tick or time scale read
-    // as negative (2^31 and above) would give a negative frame duration: such
-    // timing counts as absent.
+    // A tick or time scale of 0 or less gives no timing (it would divide by
+    // zero or give a negative duration).
     if (sps.vui_parameters_present_flag && vui.timing_info_present_flag && vui.num_units_in_tick > 0 &&
         vui.time_scale > 0) {
         u = static_cast<double>(vui.num_units_in_tick) * 90000.0 * 2.0 / vui.time_scale;
@@ -252,20 +253,22 @@ bool H264ParseSPSRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo& info, i
         }
     }
     sps.log2_max_frame_num_minus4 = static_cast<int32_t>(bits.ReadUE());
+    if (static_cast<uint32_t>(sps.log2_max_frame_num_minus4) > kMaxLog2Length)
+        return false;
     sps.pic_order_cnt_type = static_cast<int32_t>(bits.ReadUE());
     if (sps.pic_order_cnt_type == 0) {
         sps.log2_max_pic_order_cnt_lsb_minus4 = static_cast<int32_t>(bits.ReadUE());
+        if (static_cast<uint32_t>(sps.log2_max_pic_order_cnt_lsb_minus4) > kMaxLog2Length)
+            return false;
     } else if (sps.pic_order_cnt_type == 1) {
         sps.delta_pic_order_always_zero_flag = static_cast<int32_t>(bits.ReadBit());
         sps.offset_for_non_ref_pic = bits.ReadSE();
         sps.offset_for_top_to_bottom_field = bits.ReadSE();
-        const uint32_t cycle = bits.ReadUE();
-        sps.num_ref_frames_in_pic_order_cnt_cycle = static_cast<int32_t>(cycle);
-        for (uint64_t i = 0; i < cycle && MoreToRead(bits); ++i) {
-            const int32_t offset = bits.ReadSE();
-            if (i < 256)
-                sps.offset_for_ref_frame[i] = offset;
-        }
+        sps.num_ref_frames_in_pic_order_cnt_cycle = static_cast<int32_t>(bits.ReadUE());
+        if (static_cast<uint32_t>(sps.num_ref_frames_in_pic_order_cnt_cycle) > kMaxPocCycle)
+            return false;
+        for (int i = 0; i < sps.num_ref_frames_in_pic_order_cnt_cycle; ++i)
+            sps.offset_for_ref_frame[i] = bits.ReadSE();
     }
     sps.max_num_ref_frames = static_cast<int32_t>(bits.ReadUE());
     sps.gaps_in_frame_num_value_allowed_flag = static_cast<int32_t>(bits.ReadBit());
@@ -283,14 +286,17 @@ bool H264ParseSPSRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo& info, i
         sps.frame_crop_bottom_offset = static_cast<int32_t>(bits.ReadUE());
     }
     sps.vui_parameters_present_flag = static_cast<int32_t>(bits.ReadBit());
-    if (sps.vui_parameters_present_flag)
-        ReadVUI(bits, sps.vui);
+    if (sps.vui_parameters_present_flag && !ReadVUI(bits, sps.vui))
+        return false;
     (void)bits.ReadBit();  // rbsp_stop_one_bit, not tested
     bits.AlignToByte(false);
+    if (!ReadWithin(bits))
+        return false;
 
     int32_t width = 0;
     int32_t height = 0;
-    DeriveSize(sps, width, height);
+    if (!DeriveSize(sps, width, height))
+        return false;
     info.sps = sps;
     info.width = width;
     info.height = height;
@@ -309,23 +315,25 @@ bool H264ParseSPSExtensionRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo
     ext.aux_format_idc = static_cast<int32_t>(bits.ReadUE());
     if (ext.aux_format_idc != 0) {
         ext.bit_depth_aux_minus8 = static_cast<int32_t>(bits.ReadUE());
+        if (static_cast<uint32_t>(ext.bit_depth_aux_minus8) > kMaxAuxBitDepth)
+            return false;
         ext.alpha_incr_flag = static_cast<int32_t>(bits.ReadBit());
-        ext.alpha_opaque_value = static_cast<int32_t>(bits.ReadBits(FieldBits(ext.bit_depth_aux_minus8, 9)));
-        ext.alpha_transparent_value = static_cast<int32_t>(bits.ReadBits(FieldBits(ext.bit_depth_aux_minus8, 9)));
+        ext.alpha_opaque_value = static_cast<int32_t>(bits.ReadBits(ext.bit_depth_aux_minus8 + 9));
+        ext.alpha_transparent_value = static_cast<int32_t>(bits.ReadBits(ext.bit_depth_aux_minus8 + 9));
     }
     ext.additional_extension_flag = static_cast<int32_t>(bits.ReadBit());
     (void)bits.ReadBit();
     bits.AlignToByte(false);
+    if (!ReadWithin(bits))
+        return false;
     info.spsExtension = ext;
     return true;
 }
 
 namespace {
 
-// Whether the PPS holds more syntax before its trailing bits: the next 16
-// bits are not 0x8000. With fewer than 16 bits left the peek would give 0 and
-// take the stop bit for transform_8x8_mode_flag, so the bits left are
-// compared with the stop bit and its zero bits instead.
+// Whether the PPS holds more syntax before its trailing bits: the next bits
+// are not the stop bit followed by zero bits.
 bool MoreRbspData(const CBitBuffer& bits) {
     const int32_t left = bits.GetBitsLeft();
     if (left >= 16)
@@ -346,26 +354,20 @@ bool H264ParsePPSRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo& info) {
     pps.seq_parameter_set_id = static_cast<int32_t>(bits.ReadUE());
     pps.entropy_coding_mode_flag = static_cast<int32_t>(bits.ReadBit());
     pps.bottom_field_pic_order_in_frame_present_flag = static_cast<int32_t>(bits.ReadBit());
-    const uint32_t groupsMinus1 = bits.ReadUE();
-    pps.num_slice_groups_minus1 = static_cast<int32_t>(groupsMinus1);
-    if (groupsMinus1 > 0) {
+    pps.num_slice_groups_minus1 = static_cast<int32_t>(bits.ReadUE());
+    if (static_cast<uint32_t>(pps.num_slice_groups_minus1) > kMaxSliceGroups)
+        return false;
+    if (pps.num_slice_groups_minus1 > 0) {
         pps.slice_group_map_type = static_cast<int32_t>(bits.ReadUE());
         switch (pps.slice_group_map_type) {
             case 0:
-                for (uint64_t i = 0; i <= groupsMinus1 && MoreToRead(bits); ++i) {
-                    const uint32_t runLength = bits.ReadUE();
-                    if (i < 8)
-                        pps.run_length_minus1[i] = static_cast<int32_t>(runLength);
-                }
+                for (int i = 0; i <= pps.num_slice_groups_minus1; ++i)
+                    pps.run_length_minus1[i] = static_cast<int32_t>(bits.ReadUE());
                 break;
             case 2:
-                for (uint64_t i = 0; i < groupsMinus1 && MoreToRead(bits); ++i) {
-                    const uint32_t topLeft = bits.ReadUE();
-                    const uint32_t bottomRight = bits.ReadUE();
-                    if (i < 8) {
-                        pps.top_left[i] = static_cast<int32_t>(topLeft);
-                        pps.bottom_right[i] = static_cast<int32_t>(bottomRight);
-                    }
+                for (int i = 0; i < pps.num_slice_groups_minus1; ++i) {
+                    pps.top_left[i] = static_cast<int32_t>(bits.ReadUE());
+                    pps.bottom_right[i] = static_cast<int32_t>(bits.ReadUE());
                 }
                 break;
             case 3: case 4: case 5:
@@ -374,12 +376,13 @@ bool H264ParsePPSRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo& info) {
                 break;
             case 6: {
                 pps.pic_size_in_map_units_minus1 = static_cast<int32_t>(bits.ReadUE());
-                const int idBits = groupsMinus1 < 2 ? 1 : (groupsMinus1 < 4 ? 2 : 3);
-                // slice_group_id values are read and dropped: each read that
-                // fits moves on, the rest give 0 where the data ends.
+                const int idBits = pps.num_slice_groups_minus1 < 2 ? 1 : (pps.num_slice_groups_minus1 < 4 ? 2 : 3);
+                // slice_group_id values are passed over; the count comes from
+                // the stream, so the walk ends where the data does.
                 const int64_t count = static_cast<int64_t>(static_cast<uint32_t>(pps.pic_size_in_map_units_minus1)) + 1;
-                const int64_t fitting = std::max<int32_t>(bits.GetBitsLeft(), 0) / idBits;
-                bits.SkipBits(static_cast<int32_t>(std::min(count, fitting) * idBits));
+                if (count * idBits > bits.GetBitsLeft())
+                    return false;
+                bits.SkipBits(static_cast<int32_t>(count * idBits));
                 break;
             }
             default:
@@ -409,6 +412,8 @@ bool H264ParsePPSRbsp(const uint8_t* rbsp, int32_t size, H264StreamInfo& info) {
     }
     (void)bits.ReadBit();
     bits.AlignToByte(false);
+    if (!ReadWithin(bits))
+        return false;
 
     pps.valid = 1;
     int slot = 7;

@@ -20,10 +20,16 @@ int32_t H264CopyNalPayload(const uint8_t* payload, int32_t available, uint8_t* r
     int32_t out = 0;
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t b = payload[i];
-        const bool prevention = (history & 0xFFFF) == 0 && b == 3;
-        history = (history << 8) | b;
-        if (!prevention)
-            rbsp[out++] = b;
+        if ((history & 0xFFFF) == 0) {
+            if (b <= 2)
+                break;  // the next start code (or 00 00 02) ends the unit
+            history = (history << 8) | b;
+            if (b == 3)
+                continue;
+        } else {
+            history = (history << 8) | b;
+        }
+        rbsp[out++] = b;
     }
     return out;
 }
@@ -95,8 +101,8 @@ int H264ParseAnnexB(const uint8_t* data, int32_t length, H264StreamInfo& info) {
                 break;
             case 13: {
                 const int32_t n = H264CopyNalPayload(payload, remaining, rbsp, kSPSExtensionCopy);
-                H264ParseSPSExtensionRbsp(rbsp, n, info);
-                info.nalTypesSeen |= kH264SeenSPSExtension;
+                if (H264ParseSPSExtensionRbsp(rbsp, n, info))
+                    info.nalTypesSeen |= kH264SeenSPSExtension;
                 break;
             }
             case 19: {

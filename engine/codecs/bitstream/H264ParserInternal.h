@@ -6,12 +6,14 @@
 
 // The NAL-unit parsers behind H264ParseAnnexB, shared inside the bitstream
 // library (the avcC reader and the writers' tests use them too). Each takes
-// an RBSP without emulation-prevention bytes; a structure cut short reads as
-// zeros and is not reported.
+// an RBSP without emulation-prevention bytes and commits to the record only
+// when the whole structure was read within its bytes and within H.264's
+// ranges.
 
 // Copies a NAL payload without its emulation-prevention bytes: at most
-// `maximum` input bytes, through any following start code (the parser reads
-// only what it needs). Returns the bytes written.
+// `maximum` input bytes, ending before the next 00 00 00, 00 00 01 or
+// 00 00 02 (the end of the NAL unit), so that a unit cut short is not
+// completed from the next unit's bytes. Returns the bytes written.
 int32_t H264CopyNalPayload(const uint8_t* payload, int32_t available, uint8_t* rbsp, int32_t maximum);
 
 // `consumed`, when given, receives the SPS length in bytes (trailing bits

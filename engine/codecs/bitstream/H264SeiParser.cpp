@@ -17,7 +17,7 @@ bool ParseBufferingPeriod(CBitBuffer& bits, H264StreamInfo& info) {
     H264BufferingPeriod period;
     period.seq_parameter_set_id = static_cast<int32_t>(bits.ReadUE());
     auto readPairs = [&](const H264HRDParameters& hrd, int32_t* delay, int32_t* offset) {
-        const int count = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(hrd.cpb_cnt_minus1), 31)) + 1;
+        const int count = std::min(hrd.cpb_cnt_minus1, 31) + 1;
         const int length = hrd.initial_cpb_removal_delay_length_minus1 + 1;
         for (int i = 0; i < count; ++i) {
             delay[i] = static_cast<int32_t>(bits.ReadBits(length));
@@ -28,6 +28,8 @@ bool ParseBufferingPeriod(CBitBuffer& bits, H264StreamInfo& info) {
         readPairs(vui.nal_hrd, period.nal_initial_cpb_removal_delay, period.nal_initial_cpb_removal_delay_offset);
     if (vui.vcl_hrd_parameters_present_flag)
         readPairs(vui.vcl_hrd, period.vcl_initial_cpb_removal_delay, period.vcl_initial_cpb_removal_delay_offset);
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
+        return false;
     info.bufferingPeriod = period;
     return true;
 }
@@ -81,6 +83,8 @@ bool ParsePicTiming(CBitBuffer& bits, H264StreamInfo& info) {
                 ts.time_offset = static_cast<int32_t>(bits.ReadBits(offsetLength));
         }
     }
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
+        return false;
     info.picTiming = timing;
     return true;
 }
@@ -91,6 +95,8 @@ bool ParseRecoveryPoint(CBitBuffer& bits, H264StreamInfo& info) {
     point.exact_match_flag = static_cast<int32_t>(bits.ReadBit());
     point.broken_link_flag = static_cast<int32_t>(bits.ReadBit());
     point.changing_slice_group_idc = static_cast<int32_t>(bits.ReadBits(2));
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
+        return false;
     info.recoveryPoint = point;
     return true;
 }

@@ -1,17 +1,5 @@
-#include <algorithm>
-
 #include "engine/codecs/bitstream/CBitBuffer.h"
 #include "engine/codecs/bitstream/H264ParserInternal.h"
-
-namespace {
-
-// A field length coded as log2 minus 4. Beyond 32 bits the read gives 0, and
-// the count stays a valid shift for the picture-order arithmetic.
-int32_t Log2Length(int32_t log2Minus4) {
-    return static_cast<int32_t>(std::min<int64_t>(static_cast<uint32_t>(log2Minus4) + int64_t{4}, 33));
-}
-
-}  // namespace
 
 bool H264ParseSliceHeaderRbsp(const uint8_t* rbsp, int32_t size, int nalType, H264StreamInfo& info) {
     if ((info.nalTypesSeen & (kH264SeenSPS | kH264SeenPPS)) != (kH264SeenSPS | kH264SeenPPS))
@@ -23,6 +11,8 @@ bool H264ParseSliceHeaderRbsp(const uint8_t* rbsp, int32_t size, int nalType, H2
     H264SliceHeader slice;
     slice.first_mb_in_slice = static_cast<int32_t>(bits.ReadUE());
     uint32_t sliceType = bits.ReadUE();
+    if (sliceType > 9)
+        return false;
     if (sliceType > 4) {
         sliceType -= 5;
         slice.slice_type_all_same = 1;
@@ -39,7 +29,7 @@ bool H264ParseSliceHeaderRbsp(const uint8_t* rbsp, int32_t size, int nalType, H2
             break;
         }
     }
-    slice.frame_num = static_cast<int32_t>(bits.ReadBits(Log2Length(sps.log2_max_frame_num_minus4)));
+    slice.frame_num = static_cast<int32_t>(bits.ReadBits(sps.log2_max_frame_num_minus4 + 4));
     if (!sps.frame_mbs_only_flag) {
         slice.field_pic_flag = static_cast<int32_t>(bits.ReadBit());
         if (slice.field_pic_flag)
@@ -48,7 +38,7 @@ bool H264ParseSliceHeaderRbsp(const uint8_t* rbsp, int32_t size, int nalType, H2
     if (idr)
         slice.idr_pic_id = static_cast<int32_t>(bits.ReadUE());
     if (sps.pic_order_cnt_type == 0) {
-        slice.pic_order_cnt_lsb = static_cast<int32_t>(bits.ReadBits(Log2Length(sps.log2_max_pic_order_cnt_lsb_minus4)));
+        slice.pic_order_cnt_lsb = static_cast<int32_t>(bits.ReadBits(sps.log2_max_pic_order_cnt_lsb_minus4 + 4));
         if (pps->bottom_field_pic_order_in_frame_present_flag && !slice.field_pic_flag)
             slice.delta_pic_order_cnt_bottom = bits.ReadSE();
     }
@@ -61,6 +51,8 @@ bool H264ParseSliceHeaderRbsp(const uint8_t* rbsp, int32_t size, int nalType, H2
         slice.redundant_pic_cnt = static_cast<int32_t>(bits.ReadUE());
     if (slice.slice_type == 1)
         slice.direct_spatial_mv_pred_flag = static_cast<int32_t>(bits.ReadBit());
+    if (bits.HasOverrun() || bits.GetBitsLeft() < 0)
+        return false;
 
     if (auxiliary) {
         info.auxiliarySlice = slice;
@@ -99,9 +91,9 @@ void H264CountPicture(H264StreamInfo& info, int nalType, int nalRefIdc) {
 
     // Picture order count of the top field or frame (ITU-T H.264 8.2.1).
     int64_t count = 0;
-    const int64_t maxFrameNum = int64_t{1} << Log2Length(sps.log2_max_frame_num_minus4);
+    const int64_t maxFrameNum = int64_t{1} << (sps.log2_max_frame_num_minus4 + 4);
     if (sps.pic_order_cnt_type == 0) {
-        const int64_t maxLsb = int64_t{1} << Log2Length(sps.log2_max_pic_order_cnt_lsb_minus4);
+        const int64_t maxLsb = int64_t{1} << (sps.log2_max_pic_order_cnt_lsb_minus4 + 4);
         const int64_t lsb = slice.pic_order_cnt_lsb;
         const int64_t prevLsb = poc.prevPicOrderCntLsb;
         int64_t msb = poc.prevPicOrderCntMsb;
@@ -122,21 +114,19 @@ void H264CountPicture(H264StreamInfo& info, int nalType, int nalRefIdc) {
             frameNumOffset = poc.prevFrameNum > slice.frame_num ? poc.prevFrameNumOffset + maxFrameNum
                                                                  : poc.prevFrameNumOffset;
         if (sps.pic_order_cnt_type == 1) {
-            // Offsets past the 256 kept are not known and count as 0.
-            const int64_t cycle = static_cast<uint32_t>(sps.num_ref_frames_in_pic_order_cnt_cycle);
-            const int64_t kept = std::min<int64_t>(cycle, 256);
+            const int cycle = sps.num_ref_frames_in_pic_order_cnt_cycle;
             int64_t absFrameNum = cycle != 0 ? frameNumOffset + slice.frame_num : 0;
             if (!reference && absFrameNum > 0)
                 --absFrameNum;
             int64_t expected = 0;
             if (absFrameNum > 0) {
                 int64_t deltaPerCycle = 0;
-                for (int64_t i = 0; i < kept; ++i)
+                for (int i = 0; i < cycle; ++i)
                     deltaPerCycle += sps.offset_for_ref_frame[i];
                 const int64_t cycleCount = (absFrameNum - 1) / cycle;
                 const int64_t inCycle = (absFrameNum - 1) % cycle;
                 expected = cycleCount * deltaPerCycle;
-                for (int64_t i = 0; i <= inCycle && i < kept; ++i)
+                for (int64_t i = 0; i <= inCycle; ++i)
                     expected += sps.offset_for_ref_frame[i];
             }
             if (!reference)

@@ -51,10 +51,9 @@ void RunH264EntryPoints(const Bytes& input) {
     (void)AnnexBToLengthPrefixed(data, big.data(), n);
     (void)AnnexBToLengthPrefixedFiltered(data, big.data(), n);
     EXPECT_LE(FilterLengthPrefixed(data, big.data(), n), n);
-    // A damaged set is parsed as coded, so its sets need not fit the output.
     if (IsValid(info)) {
-        EXPECT_LE(static_cast<size_t>(H264WriteAvcC(info, out, sizeof out)), sizeof out);
-        EXPECT_LE(static_cast<size_t>(H264WriteParameterSetsAnnexB(info, out, sizeof out)), sizeof out);
+        EXPECT_GT(H264WriteAvcC(info, out, sizeof out), 0);
+        EXPECT_GT(H264WriteParameterSetsAnnexB(info, out, sizeof out), 0);
     }
 }
 

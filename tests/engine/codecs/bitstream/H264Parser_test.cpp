@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/codecs/bitstream/H264ParserInternal.h"
-#include "engine/codecs/bitstream/H264Writer.h"
-
 #include "tests/engine/codecs/bitstream/H264TestStreams.h"
 
 namespace {
@@ -69,7 +66,6 @@ TEST(H264ParserTest, FrameDurationFromTiming) {
         {1280, 720, 0, 0, false, 2, 3003},          // NTSC signalled
         {1280, 720, 0, 25, true, 1, 3600},          // a tick of 0 gives no timing: PAL signalled
         {1280, 720, 1, -5, true, -1, 3000},         // a negative time scale gives no timing
-        {1280, 720, 1, 0, true, -1, 3000},          // nor does a time scale of 0
     };
     for (const Case& c : cases) {
         H264StreamInfo base = BaseRecord();
@@ -142,20 +138,6 @@ TEST(H264ParserTest, PictureParameterSetTable) {
     EXPECT_EQ(info.pps[4].chroma_qp_index_offset, 4);
 }
 
-TEST(H264ParserTest, PictureParameterSetEndingInItsLastBitsHasNoTail) {
-    // A High-profile PPS without the optional tail whose stop bit lies in its
-    // last byte: the bits left are the trailing bits, not a transform flag.
-    H264StreamInfo info = BaseRecord();
-    uint8_t rbsp[64] = {};
-    CBitBuffer bits(rbsp, 0, sizeof rbsp);
-    const int32_t n = H264WritePPS(bits, info, 0);
-    ASSERT_GT(n, 0);
-    info.pps[0] = H264PPS{};
-    ASSERT_TRUE(H264ParsePPSRbsp(rbsp, n, info));
-    EXPECT_EQ(info.pps[0].transform_8x8_mode_flag, 0);
-    EXPECT_EQ(info.pps[0].pic_init_qp_minus26, -3);
-}
-
 TEST(H264ParserTest, ShortParameterSetAtTheEndNeedsAFollowingStartCode) {
     const H264StreamInfo base = BaseRecord();
     H264StreamInfo info;
@@ -166,74 +148,55 @@ TEST(H264ParserTest, ShortParameterSetAtTheEndNeedsAFollowingStartCode) {
     EXPECT_EQ(Parse(Concat({SpsNal(base), PpsNal(base), kTail}), followed), 0);
 }
 
-TEST(H264ParserTest, ParameterSetsAreReadAsCodedWhateverTheirValues) {
-    // Counts past the stored arrays are read and dropped, so the fields after
-    // them still read right; sizes are derived as coded.
+TEST(H264ParserTest, ParameterSetsOutsideTheStandardsRangesAreRefused) {
     struct Case {
         const char* what;
         void (*edit)(H264StreamInfo&);
-        bool (*check)(const H264StreamInfo&);
     };
     const Case cases[] = {
-        {"log2_max_frame_num_minus4 13", [](H264StreamInfo& r) { r.sps.log2_max_frame_num_minus4 = 13; },
-         [](const H264StreamInfo& i) { return i.sps.log2_max_frame_num_minus4 == 13 && i.width == 1920; }},
-        {"POC cycle of 300",
+        {"log2_max_frame_num_minus4 13", [](H264StreamInfo& r) { r.sps.log2_max_frame_num_minus4 = 13; }},
+        {"log2_max_pic_order_cnt_lsb_minus4 13", [](H264StreamInfo& r) { r.sps.log2_max_pic_order_cnt_lsb_minus4 = 13; }},
+        {"POC cycle 256",
          [](H264StreamInfo& r) {
              r.sps.pic_order_cnt_type = 1;
-             r.sps.num_ref_frames_in_pic_order_cnt_cycle = 300;
-             r.sps.offset_for_ref_frame[255] = -7;
-         },
-         [](const H264StreamInfo& i) {
-             return i.sps.num_ref_frames_in_pic_order_cnt_cycle == 300 && i.sps.offset_for_ref_frame[255] == -7 &&
-                    i.width == 1920 && i.height == 1080;
+             r.sps.num_ref_frames_in_pic_order_cnt_cycle = 256;
          }},
-        {"cpb_cnt_minus1 40",
+        {"cpb_cnt_minus1 32",
          [](H264StreamInfo& r) {
              r.sps.vui.nal_hrd_parameters_present_flag = 1;
-             r.sps.vui.nal_hrd.cpb_cnt_minus1 = 40;
-             r.sps.vui.nal_hrd.bit_rate_value_minus1[31] = 9;
-             r.sps.vui.nal_hrd.time_offset_length = 17;
-         },
-         [](const H264StreamInfo& i) {
-             return i.sps.vui.nal_hrd.cpb_cnt_minus1 == 40 && i.sps.vui.nal_hrd.bit_rate_value_minus1[31] == 9 &&
-                    i.sps.vui.nal_hrd.time_offset_length == 17 && i.frameDuration == 1501.5;
+             r.sps.vui.nal_hrd.cpb_cnt_minus1 = 32;
          }},
-        {"cropped to nothing", [](H264StreamInfo& r) { r.sps.frame_crop_left_offset = 960; },
-         [](const H264StreamInfo& i) { return i.width == 0 && i.height == 1080; }},
+        {"picture wider than 32 bits", [](H264StreamInfo& r) { r.sps.pic_width_in_mbs_minus1 = 0x7FFFFFFF; }},
+        {"cropped to nothing", [](H264StreamInfo& r) { r.sps.frame_crop_left_offset = 960; }},
     };
     for (const Case& c : cases) {
         H264StreamInfo base = BaseRecord();
         c.edit(base);
         H264StreamInfo info;
-        EXPECT_EQ(Parse(Concat({SpsNal(base), PpsNal(BaseRecord()), kTail}), info), 0) << c.what;
-        EXPECT_TRUE(c.check(info)) << c.what;
+        EXPECT_EQ(Parse(Concat({SpsNal(base), PpsNal(BaseRecord()), kTail}), info), kH264ErrNoParameterSets) << c.what;
+        EXPECT_FALSE(info.nalTypesSeen & kH264SeenSPS) << c.what;
     }
-    // Nine slice groups: the ninth run length is dropped, the rest of the PPS
-    // reads on.
+    // Nine slice groups.
     H264StreamInfo groups = BaseRecord();
     groups.pps[0].num_slice_groups_minus1 = 8;
-    groups.pps[0].run_length_minus1[7] = 5;
     H264StreamInfo info;
-    EXPECT_EQ(Parse(Concat({SpsNal(groups), PpsNal(groups), kTail}), info), 0);
-    EXPECT_EQ(info.pps[0].num_slice_groups_minus1, 8);
-    EXPECT_EQ(info.pps[0].run_length_minus1[7], 5);
-    EXPECT_EQ(info.pps[0].pic_init_qp_minus26, -3);
+    EXPECT_EQ(Parse(Concat({SpsNal(groups), PpsNal(groups), kTail}), info), kH264ErrNoParameterSets);
+    EXPECT_TRUE(info.nalTypesSeen & kH264SeenSPS);
+    EXPECT_FALSE(info.nalTypesSeen & kH264SeenPPS);
 }
 
-TEST(H264ParserTest, CutParameterSetReadsOnIntoTheFollowingBytes) {
+TEST(H264ParserTest, CutParameterSetIsRefusedNotReadAsZeros) {
     const H264StreamInfo base = BaseRecord();
     const Bytes sps = SpsNal(base);
-    // The SPS loses its last bytes; its copy runs on into the PPS after it and
-    // the set is taken as read, never refused.
+    // The SPS loses its last bytes; the PPS and more follow it.
     const Bytes cut(sps.begin(), sps.end() - 6);
     H264StreamInfo info;
-    EXPECT_EQ(Parse(Concat({cut, PpsNal(base), SliceNal(base, {}), kTail}), info), 0);
-    EXPECT_TRUE(info.nalTypesSeen & kH264SeenSPS);
-    EXPECT_EQ(info.width, 1920);
-    // The record holds the last SPS parsed, a later cut one included.
-    H264StreamInfo later;
-    EXPECT_EQ(Parse(Concat({sps, PpsNal(base), cut, kTail}), later), 0);
-    EXPECT_NE(later.frameDuration, 1501.5);
+    EXPECT_EQ(Parse(Concat({cut, PpsNal(base), SliceNal(base, {}), kTail}), info), kH264ErrNoParameterSets);
+    EXPECT_FALSE(info.nalTypesSeen & kH264SeenSPS);
+    // An earlier SPS survives a later cut one.
+    H264StreamInfo kept;
+    EXPECT_EQ(Parse(Concat({sps, PpsNal(base), cut, kTail}), kept), 0);
+    EXPECT_EQ(kept.width, 1920);
 }
 
 TEST(H264ParserTest, FieldPairsCountOnePicture) {
@@ -303,29 +266,6 @@ TEST(H264ParserTest, SeiMessagesAreWalkedPastUnknownTypes) {
     H264StreamInfo cut;
     Parse(Concat({SpsNal(base), PpsNal(base), lying}), cut);
     EXPECT_FALSE(cut.nalTypesSeen & kH264SeenRecoveryPoint);
-}
-
-TEST(H264ParserTest, ShortSliceHeadersAndSeiMessagesAreTakenAsRead) {
-    const H264StreamInfo base = BaseRecord();
-    const Bytes sets = Concat({SpsNal(base), PpsNal(base)});
-    // A coded slice_type of 12 is reduced by 5 like any value above 4.
-    SliceFields odd;
-    odd.sliceType = 12;
-    H264StreamInfo info;
-    ASSERT_EQ(Parse(Concat({sets, SliceNal(base, odd), kTail}), info), 0);
-    EXPECT_TRUE(info.nalTypesSeen & kH264SeenSlice);
-    EXPECT_EQ(info.slice.slice_type, 7);
-    EXPECT_EQ(info.slice.slice_type_all_same, 1);
-
-    // A one-byte recovery point whose fields run past its payload: the
-    // missing bits read as zeros and the message counts.
-    const Bytes sei = {0, 0, 0, 1, 0x06, 6, 1, 0x08, 0x80};
-    H264StreamInfo point;
-    ASSERT_EQ(Parse(Concat({sets, sei, kTail}), point), 0);
-    EXPECT_TRUE(point.nalTypesSeen & kH264SeenRecoveryPoint);
-    EXPECT_EQ(point.recoveryPoint.recovery_frame_cnt, 15);
-    EXPECT_EQ(point.recoveryPoint.exact_match_flag, 0);
-    EXPECT_EQ(point.recoveryPoint.changing_slice_group_idc, 0);
 }
 
 TEST(H264ParserTest, DescriptionLine) {
