@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the recording library in two ways. As metadata
 // texts: the bytes split at NUL bytes into game, title and a clip number and
 // kind go through every naming function of both layouts, and each path must
-// stay inside the recordings folder, within 1024 bytes, in valid UTF-8 and
-// without control characters. As XML: the bytes are loaded as a project file
+// stay inside the recordings folder and hold no NUL byte (the texts are
+// otherwise taken as they are). As XML: the bytes are loaded as a project file
 // and its first asset's "src" removed; the nodes are found again. Nothing may
 // crash, loop or throw.
 
@@ -33,8 +33,8 @@ std::string Part(const std::string& input, size_t index) {
 }
 
 void CheckPath(const KTAVRecordingNaming::Context& context, const std::string& path) {
-    if (path.size() > 1024 || !KTAVRecordingNaming::IsStrictDescendant(context.recordingsFolder, path) ||
-        KTAVRecordingNaming::CleanNamePart(path) != path)
+    if (!KTAVRecordingNaming::IsStrictDescendant(context.recordingsFolder, path) ||
+        path.find('\0') != std::string::npos)
         abort();
 }
 

@@ -82,7 +82,9 @@ std::string KTAVRecordingNaming::BuildGameAndTitleName(const Context& context, c
     if (!title.empty()) name += CutBy(title, static_cast<int64_t>(excess * title.size() / total + 0.5));
     if (game.empty() && title.empty()) name = kFallbackName;
     NoxFile_MakeValidFileName(name);
-    return name.empty() ? kFallbackName : name;
+    // A name of "." or ".." (a game of dots and no title) names the folder it
+    // would lie in, not a file: the recording could not be made there.
+    return (name.empty() || name == "." || name == "..") ? kFallbackName : name;
 }
 
 std::string KTAVRecordingNaming::GetGameFolderName(const KTAVRecordingMetaData& metadata) {

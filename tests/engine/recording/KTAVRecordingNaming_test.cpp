@@ -163,11 +163,19 @@ TEST_F(KTAVRecordingNamingTest, NamesStayInsideTheFolderAndNameTheFileMadeThere)
     for (bool library : {false, true}) {
         SCOPED_TRACE(library ? "library" : "flat");
         const KTAVRecordingNaming::Context context = Context(library, folder.GetPath());
-        // A game of ".." would lead out of the recordings folder.
+        // A game of ".." would lead out of the recordings folder; alone and
+        // for a file without an extension, a game of dots would name a
+        // folder instead of the recording's file.
         for (const char* game : {".", ".."}) {
-            const std::string path =
-                KTAVRecordingNaming::BuildRecordingPath(context, "a.mp4", Record(game, "T"), kTime);
-            EXPECT_TRUE(KTAVRecordingNaming::IsStrictDescendant(folder.GetPath(), path)) << path;
+            for (const char* title : {"T", ""}) {
+                for (const char* current : {"a.mp4", "a"}) {
+                    const std::string path =
+                        KTAVRecordingNaming::BuildRecordingPath(context, current, Record(game, title), kTime);
+                    EXPECT_TRUE(KTAVRecordingNaming::IsStrictDescendant(folder.GetPath(), path)) << path;
+                    const std::string name = NoxFile_GetFileName(path);
+                    EXPECT_TRUE(name != "." && name != "..") << path;
+                }
+            }
         }
         // A NUL would end the path early: the file would be made under
         // another name than the one returned (and written as its location).
