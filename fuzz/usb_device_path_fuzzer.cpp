@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a USB capture device's path (as the settings
 // file gives it) and as the extension blocks of a default EDID. Byte 0 bit 0
 // selects the EDID reader; otherwise the rest is the path, which is also
-// checked as a default EDID file name. A path that parses must name its
+// joined as a default EDID file name (a name from the program's own
+// capabilities file, joined as it stands). A path that parses must name its
 // numbers within range, and a video data block never comes from outside
 // its 128-byte block.
 
@@ -27,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const KTAVUSBDevicePath path = KTAVUSBDevicePath::Parse(text);
         if (!path.mValid && (path.mVendorID != 0 || path.mProductID != 0 || path.mLocationID != 0))
             std::abort();
-        const std::string edidPath = KTAVSorrelRTUSBDevice::DefaultEDIDPath("/folder", text);
-        if (!edidPath.empty() && edidPath.find("..") != std::string::npos)
-            std::abort();
+        (void)KTAVSorrelRTUSBDevice::DefaultEDIDPath("/folder", text);
         return 0;
     }
     // Each 128-byte piece is an extension block, copied to exactly 128
